@@ -96,7 +96,7 @@ public:
     // "sqlite:FILE", a SQLite archive there; "postgresql://user[:password]@host[:port]/db" a
     // server's. Creates or migrates the schema. Null with the reason, in Portuguese, when it
     // cannot.
-    static std::unique_ptr<Archive> open(const QString &spec, QString *error);
+    static std::unique_ptr<Archive> open(const QString &address, QString *error);
     // Where the user's own archive lives.
     static QString defaultPath();
     ~Archive();
