@@ -95,8 +95,10 @@ public:
     // "" opens the user's own archive (SQLite, under the user's data folder); a file name, or
     // "sqlite:FILE", a SQLite archive there; "postgresql://user[:password]@host[:port]/db" a
     // server's. Creates or migrates the schema. Null with the reason, in Portuguese, when it
-    // cannot.
-    static std::unique_ptr<Archive> open(const QString &address, QString *error);
+    // cannot. Only to add to it is an archive file made where there is none: a search names
+    // a file that is not there (or is empty) as no archive.
+    static std::unique_ptr<Archive>
+    open(const QString &address, QString *error, bool mayCreate = true);
     // Where the user's own archive lives.
     static QString defaultPath();
     ~Archive();
